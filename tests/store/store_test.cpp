@@ -1,0 +1,125 @@
+// Opening, migrations, and the record: on SQLite and on PostgreSQL.
+#include "store/postgres_database.h"
+#include "store/sqlite_database.h"
+#include "store_fixture.h"
+
+#include <fstream>
+
+namespace ccp::store {
+namespace {
+
+std::unique_ptr<Database> rawDatabase(Dialect dialect, const std::string& where) {
+    if (dialect == Dialect::Sqlite)
+        return std::make_unique<SqliteDatabase>(where);
+    return std::make_unique<PostgresDatabase>(where);
+}
+
+// Opening twice applies the migrations once; a store whose schema is newer
+// than this program's is refused and left as it was.
+TEST_P(StoreTest, MigratesOnceAndRefusesANewerSchema) {
+    ASSERT_NE(open(), nullptr);
+    ASSERT_NE(open(), nullptr);
+    std::unique_ptr<Database> db = rawDatabase(GetParam(), where_);
+    EXPECT_EQ(db->query("SELECT COUNT(*), MAX(version) FROM schema_version")[0], (Row{"1", "1"}));
+    db->exec("INSERT INTO schema_version (version) VALUES (2)");
+
+    const Result<std::unique_ptr<Store>> newer = Store::open(where_);
+    ASSERT_FALSE(newer.ok());
+    EXPECT_NE(newer.failure.message.find("made by a newer version of the program (schema 2"),
+              std::string::npos)
+        << newer.failure.message;
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM schema_version")[0], (Row{"2"}));
+}
+
+TEST_P(StoreTest, RecordsAreQueriedBySeriesCapcodeSerialAndTime) {
+    std::unique_ptr<Store> store = open();
+    ASSERT_NE(store, nullptr);
+    const Record records[] = {
+        {"2026-01-01T10:00:00Z", "north", "S1", {"2004000", "0000008"}, "Verify OK !", "{\"a\":1}"},
+        {"2026-01-02T10:00:00Z", "north", "S2", {"2004001"}, "Verify fail !", "{\"a\":2}"},
+        {"2026-01-03T10:00:00Z", "", "S1", {"2004000"}, "Verify OK !", "{\"a\":3}"},
+    };
+    for (const Record& r : records)
+        ASSERT_TRUE(store->append(r).ok());
+    struct Case {
+        RecordQuery query;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, {"{\"a\":1}", "{\"a\":2}", "{\"a\":3}"}},
+        {{.series = "north"}, {"{\"a\":1}", "{\"a\":2}"}},
+        {{.capcode = 2004000}, {"{\"a\":1}", "{\"a\":3}"}},
+        {{.capcode = 8}, {"{\"a\":1}"}},
+        {{.capcode = 200400}, {}},
+        {{.serial = "S1"}, {"{\"a\":1}", "{\"a\":3}"}},
+        {{.since = "2026-01-02"}, {"{\"a\":2}", "{\"a\":3}"}},
+        {{.series = "north", .serial = "S1"}, {"{\"a\":1}"}},
+    };
+    for (const Case& c : cases) {
+        const Result<std::vector<Record>> found = store->records(c.query);
+        ASSERT_TRUE(found.ok()) << found.failure.message;
+        std::vector<std::string> lines;
+        for (const Record& r : *found.value)
+            lines.push_back(r.line);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// JSON lines are taken once, a line still being written waits, and what is
+// appended later is taken the next time.
+TEST_P(StoreTest, ImportsJsonLinesOnce) {
+    std::unique_ptr<Store> store = open();
+    ASSERT_NE(store, nullptr);
+    const std::string file = dir_.file("production.jsonl");
+    const std::string first = R"({"time":"2026-01-01T00:00:00Z","serial":"A","capcodes":)"
+                              R"([{"capcode":"2004000","enabled":true}],"result":"Verify OK !"})";
+    std::ofstream(file) << first << "\nnot json\n{\"time\":\"2026-01-0";
+    EXPECT_EQ(store->importJsonLines(file).value, 2);
+    EXPECT_EQ(store->importJsonLines(file).value, 0);
+    std::ofstream(file, std::ios::app) << "2T00:00:00Z\",\"series\":\"s\"}\n";
+    EXPECT_EQ(store->importJsonLines(file).value, 1);
+    const std::vector<Record> all = *store->records({}).value;
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].line, first);
+    EXPECT_EQ(all[1].capcodes, std::vector<std::string>{"2004000"});
+    EXPECT_EQ(all[2].series, "s");
+    EXPECT_EQ(store->records({.capcode = 2004000}).value->size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Dialect::Sqlite, Dialect::Postgres),
+                         dialectName);
+
+// What cannot be opened says where and why; a password given in the URL is
+// in no message.
+TEST(StoreOpen, SaysWhyAndNeverThePassword) {
+    testing::TempDir dir;
+    std::ofstream(dir.file("file")) << "x";
+    const Result<std::unique_ptr<Store>> underFile = Store::open(dir.file("file/production.db"));
+    ASSERT_FALSE(underFile.ok());
+    EXPECT_NE(underFile.failure.message.find(dir.file("file/production.db")), std::string::npos);
+
+    std::ofstream(dir.file("garbage.db")) << std::string(4096, 'g');
+    EXPECT_FALSE(Store::open(dir.file("garbage.db")).ok());
+
+    testing::PostgresServer& server = testing::PostgresServer::instance();
+    ASSERT_TRUE(server.running()) << server.failure();
+    const std::string url = server.freshDatabase();
+    const std::string wrong = "postgresql://ccp:Secret-42@" + url.substr(url.find("127.0.0.1"));
+    const Result<std::unique_ptr<Store>> refused = Store::open(wrong);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.failure.message.find("password authentication failed"), std::string::npos)
+        << refused.failure.message;
+    EXPECT_EQ(refused.failure.message.find("Secret-42"), std::string::npos);
+
+    const std::string right =
+        "postgresql://ccp:" + server.password() + "@" + url.substr(url.find("127.0.0.1"));
+    const Result<std::unique_ptr<Store>> opened = Store::open(right);
+    ASSERT_TRUE(opened.ok()) << opened.failure.message;
+    EXPECT_EQ((*opened.value)->where().find(server.password()), std::string::npos);
+    EXPECT_EQ(Store::open("postgresql://ccp:Secret-42@127.0.0.1:1/x?sslmode=bogus")
+                  .failure.message.find("Secret-42"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace ccp::store
