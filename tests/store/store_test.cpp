@@ -1,4 +1,5 @@
 // Opening, migrations, and the record: on SQLite and on PostgreSQL.
+#include "store/client_library.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 #include "store_fixture.h"
@@ -119,6 +120,23 @@ TEST(StoreOpen, SaysWhyAndNeverThePassword) {
     EXPECT_EQ(Store::open("postgresql://ccp:Secret-42@127.0.0.1:1/x?sslmode=bogus")
                   .failure.message.find("Secret-42"),
               std::string::npos);
+}
+
+// The client libraries are loaded when a store first opens: one that is not
+// installed, or lacks a function, is a store that does not open, said so.
+TEST(StoreOpen, AClientLibraryThatIsNotThereIsSaidSo) {
+    try {
+        loadClientLibrary("libccp-no-such-client.so.9", "the test's client library");
+        FAIL() << "loaded";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("the test's client library could not be loaded: "
+                                             "libccp-no-such-client.so.9"),
+                  std::string::npos)
+            << e.what();
+    }
+    void* sqlite = loadClientLibrary("libsqlite3.so.0", "the SQLite library");
+    EXPECT_NE(clientFunction(sqlite, "libsqlite3.so.0", "sqlite3_open_v2"), nullptr);
+    EXPECT_THROW(clientFunction(sqlite, "libsqlite3.so.0", "sqlite3_no_such_call"), DatabaseError);
 }
 
 } // namespace
